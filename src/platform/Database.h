@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace qc {
+
+class Dialect;
+
+// A failed statement: the driver's text and the statement that failed.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, QString statement = {});
+    [[nodiscard]] QString message() const { return m_message; }
+    [[nodiscard]] QString statement() const { return m_statement; }
+
+private:
+    QString m_message;
+    QString m_statement;
+};
+
+// A piece of SQL with the values bound to its '?' placeholders, in order. Rules
+// hand these around (a rights condition, a filter) so that no value is ever
+// spliced into statement text.
+struct SqlFragment {
+    QString sql;
+    QVariantList binds;
+
+    [[nodiscard]] bool isEmpty() const { return sql.isEmpty(); }
+    // "a AND b" of two conditions; an empty one is left out.
+    [[nodiscard]] SqlFragment andWith(const SqlFragment& other) const;
+};
+
+enum class DbKind { Sqlite, Postgres };
+
+// Where the account database is: a SQLite file, or a PostgreSQL server.
+//   /path/to/account.db, sqlite:/path/to/account.db
+//   postgresql://user:password@host:port/dbname
+//   host=... port=... dbname=... user=... password=...
+struct ConnectionInfo {
+    DbKind kind = DbKind::Sqlite;
+    QString path;  // SQLite
+    QString host, dbName, user, password, options;
+    int port = 5432;
+
+    static ConnectionInfo parse(const QString& connectionString);
+    // The text form, without the password (for messages and the login object).
+    [[nodiscard]] QString display() const;
+    [[nodiscard]] QString toConnectionString() const;
+};
+
+// One open connection to the account database. A Database belongs to the thread
+// that opened it; another thread opens its own with clone(). Every statement is
+// prepared and its values are bound; a failure throws DbError.
+class Database {
+public:
+    static std::unique_ptr<Database> open(const QString& connectionString);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    [[nodiscard]] std::unique_ptr<Database> clone() const;
+    [[nodiscard]] DbKind kind() const { return m_info.kind; }
+    [[nodiscard]] const Dialect& dialect() const { return *m_dialect; }
+    [[nodiscard]] const ConnectionInfo& info() const { return m_info; }
+    [[nodiscard]] QString connectionString() const { return m_connectionString; }
+    [[nodiscard]] QSqlDatabase& handle() { return m_db; }
+
+    // Runs a statement with bound values and returns the positioned-before-first query.
+    QSqlQuery exec(const QString& sql, const QVariantList& binds = {});
+    QSqlQuery exec(const SqlFragment& f) { return exec(f.sql, f.binds); }
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& binds = {});
+    // Rows affected by an INSERT, UPDATE or DELETE.
+    int execAffected(const QString& sql, const QVariantList& binds = {});
+    // Runs several statements without values (schema scripts).
+    void execScript(const QStringList& statements);
+    // Inserts one row and returns the identity value generated for `idColumn`.
+    qint64 insertReturningId(const QString& table, const QStringList& columns, const QVariantList& values,
+                             const QString& idColumn);
+
+    [[nodiscard]] bool tableExists(const QString& table);
+    // Column names of a table as the database reports them, lower-cased.
+    [[nodiscard]] QStringList columnsOf(const QString& table);
+    // Table names of the database, lower-cased.
+    [[nodiscard]] QStringList tables();
+
+    [[nodiscard]] bool inTransaction() const { return m_txDepth > 0; }
+
+private:
+    friend class Transaction;
+    Database() = default;
+    void begin();
+    void commit();
+    void rollback();
+    void checkThread() const;
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_connectionString;
+    ConnectionInfo m_info;
+    std::unique_ptr<Dialect> m_dialect;
+    std::thread::id m_owner;
+    int m_txDepth = 0;
+    bool m_txFailed = false;
+};
+
+// One unit of work: statements between construction and commit() are applied
+// together or not at all; a Transaction destroyed without commit() rolls back.
+// Open it at the edge of a user action (a command, a CLI sub-command), never deep
+// in a helper. Nested transactions join the outer one.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+    bool m_outer = false;
+};
+
+// Reading helpers for values as the two drivers return them.
+QString textOf(const QVariant& v);  // null -> ""
+QDate dateOf(const QVariant& v);    // text or date -> date; anything else -> invalid
+int intOf(const QVariant& v);       // null or text "" -> 0
+
+}  // namespace qc
