@@ -6,7 +6,9 @@
 #include <ostream>
 
 // Lets GoogleTest print Qt texts readably in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[';
     for (const QString& s : l) *os << '"' << s.toStdString() << "\",";
