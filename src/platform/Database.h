@@ -17,13 +17,21 @@ class Dialect;
 // A failed statement: the driver's text and the statement that failed.
 class DbError : public std::runtime_error {
   public:
-    DbError(const QString& message, QString statement = {});
+    // The causes a caller answers differently; the message names the cause either way.
+    enum class Kind {
+        Failed,        // the statement or the connection failed (the driver's text says why)
+        ReadOnly,      // the database takes no writes (a read-only file or server)
+        NotAnAccount,  // the database is there but holds no account (or is no database at all)
+    };
+    DbError(const QString& message, QString statement = {}, Kind kind = Kind::Failed);
     [[nodiscard]] QString message() const { return m_message; }
     [[nodiscard]] QString statement() const { return m_statement; }
+    [[nodiscard]] Kind kind() const { return m_kind; }
 
   private:
     QString m_message;
     QString m_statement;
+    Kind m_kind;
 };
 
 // A piece of SQL with the values bound to its '?' placeholders, in order. Rules
@@ -40,10 +48,11 @@ struct SqlFragment {
 
 enum class DbKind { Sqlite, Postgres };
 
-// Where the account database is: a SQLite file, or a PostgreSQL server.
+// Where the account database is: a PostgreSQL server when the text starts with
+// postgresql:// or postgres://, otherwise a SQLite file, whatever characters its
+// path holds; "sqlite:" in front marks a path explicitly.
 //   /path/to/account.db, sqlite:/path/to/account.db
 //   postgresql://user:password@host:port/dbname
-//   host=... port=... dbname=... user=... password=...
 struct ConnectionInfo {
     DbKind kind = DbKind::Sqlite;
     QString path;  // SQLite
@@ -56,12 +65,26 @@ struct ConnectionInfo {
     [[nodiscard]] QString toConnectionString() const;
 };
 
+// What Database::open accepts.
+enum class OpenMode {
+    // Whatever is there; a missing SQLite file is made. For scratch files, a
+    // server's own database and test fixtures.
+    Any,
+    // An existing account database. A SQLite file is only read until its tables
+    // show it is one; anything else is refused (DbError::Kind::NotAnAccount) and
+    // left exactly as it was.
+    Account,
+    // An account database or an empty one, made when missing: for the commands
+    // that build an account. Anything else is refused and left as it was.
+    NewAccount,
+};
+
 // One open connection to the account database. A Database belongs to the thread
 // that opened it; another thread opens its own with clone(). Every statement is
 // prepared and its values are bound; a failure throws DbError.
 class Database {
   public:
-    static std::unique_ptr<Database> open(const QString& connectionString);
+    static std::unique_ptr<Database> open(const QString& connectionString, OpenMode mode = OpenMode::Any);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -97,6 +120,12 @@ class Database {
   private:
     friend class Transaction;
     Database() = default;
+    // Opens the connection without looking at what the database holds.
+    static std::unique_ptr<Database> connect(const QString& connectionString, OpenMode mode, bool readOnly);
+    // Refuses, per mode, a database that holds something other than an account.
+    void checkHoldsAccount(OpenMode mode);
+    // The DbError for a failed statement, with the cause the driver reports.
+    [[nodiscard]] DbError failure(const QSqlError& error, const QString& statement) const;
     void begin();
     void commit();
     void rollback();
@@ -106,6 +135,7 @@ class Database {
     QString m_name;
     QString m_connectionString;
     ConnectionInfo m_info;
+    OpenMode m_mode = OpenMode::Any;
     std::unique_ptr<Dialect> m_dialect;
     std::thread::id m_owner;
     int m_txDepth = 0;
