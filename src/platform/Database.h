@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/ConnectionInfo.h"
+#include "platform/DbError.h"
+#include "platform/SqlFragment.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -7,67 +11,11 @@
 #include <QVariantList>
 
 #include <memory>
-#include <stdexcept>
 #include <thread>
 
 namespace qc {
 
 class Dialect;
-
-// A failed statement: the driver's text and the statement that failed.
-class DbError : public std::runtime_error {
-  public:
-    // The causes a caller answers differently; the message names the cause either way.
-    enum class Kind {
-        Failed,        // the statement or the connection failed (the driver's text says why)
-        ReadOnly,      // the database takes no writes (a read-only file or server)
-        NotAnAccount,  // the database is there but holds no account (or is no database at all)
-        OutOfRange,    // a number the column cannot hold
-        Busy,          // another copy holds the database or the rows (a lock not given in time)
-        Full,          // the disk or the database file is full
-        Lost,          // the connection to the server broke off
-    };
-    DbError(const QString& message, QString statement = {}, Kind kind = Kind::Failed);
-    [[nodiscard]] QString message() const { return m_message; }
-    [[nodiscard]] QString statement() const { return m_statement; }
-    [[nodiscard]] Kind kind() const { return m_kind; }
-
-  private:
-    QString m_message;
-    QString m_statement;
-    Kind m_kind;
-};
-
-// A piece of SQL with the values bound to its '?' placeholders, in order. Rules
-// hand these around (a rights condition, a filter) so that no value is ever
-// spliced into statement text.
-struct SqlFragment {
-    QString sql;
-    QVariantList binds;
-
-    [[nodiscard]] bool isEmpty() const { return sql.isEmpty(); }
-    // "a AND b" of two conditions; an empty one is left out.
-    [[nodiscard]] SqlFragment andWith(const SqlFragment& other) const;
-};
-
-enum class DbKind { Sqlite, Postgres };
-
-// Where the account database is: a PostgreSQL server when the text starts with
-// postgresql:// or postgres://, otherwise a SQLite file, whatever characters its
-// path holds; "sqlite:" in front marks a path explicitly.
-//   /path/to/account.db, sqlite:/path/to/account.db
-//   postgresql://user:password@host:port/dbname
-struct ConnectionInfo {
-    DbKind kind = DbKind::Sqlite;
-    QString path;  // SQLite
-    QString host, dbName, user, password, options;
-    int port = 5432;
-
-    static ConnectionInfo parse(const QString& connectionString);
-    // The text form, without the password (for messages and the login object).
-    [[nodiscard]] QString display() const;
-    [[nodiscard]] QString toConnectionString() const;
-};
 
 // What Database::open accepts.
 enum class OpenMode {
@@ -137,6 +85,9 @@ class Database {
     void checkHoldsAccount(OpenMode mode);
     // The DbError for a failed statement, with the cause the driver reports.
     [[nodiscard]] DbError failure(const QSqlError& error, const QString& statement) const;
+    [[nodiscard]] DbError notAnAccount(const QString& statement) const;
+    // The driver's words for a failure.
+    static QString describe(const QSqlError& error);
     void begin();
     void commit();
     void rollback();
